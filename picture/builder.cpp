@@ -1,0 +1,167 @@
+#include "picture/builder.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/data_source.h"
+#include "picture/resource_tasks.h"
+#include "picture/trace_relay.h"
+#include "platform/trace_control.h"
+
+namespace picture {
+
+namespace {
+
+// A host answering from one snapshot connection, for one thread.
+struct Station {
+    Station(host::sql::Snapshot& snapshot, host::ResultCache& cache, const PictureOptions& options)
+        : source(snapshot, &cache), host(&source), watch(options.watchHost) {
+        host.keepStatements(false);
+        if (watch) watch(host, false);
+    }
+    ~Station() {
+        if (watch) watch(host, true);
+    }
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    host::SnapshotSource source;
+    host::Host host;
+    const std::function<void(host::Host&, bool)>& watch;
+};
+
+// The single-resource requests of a picture, in the order one thread would
+// run them, taken one at a time by whichever thread is free.
+struct Requests {
+    Picture& picture;
+    const host::Module& module;
+    uint64_t storageLimit;
+    std::vector<std::size_t> order;                      // places in picture.resources
+    std::vector<std::vector<host::Predicate>> predicates; // empty: not asked
+    std::atomic<std::size_t> next{0};
+
+    // Runs requests on `host` until none is left; with a relay, hands on
+    // each request's trace in order.
+    void work(host::Host& host, TraceRelay* relay) {
+        std::optional<TraceRelay::Capture> capture;
+        if (relay) capture.emplace();
+        for (std::size_t k = next++; k < order.size(); k = next++) {
+            Resource& r = picture.resources[order[k]];
+            if (!predicates[k].empty())
+                takeDetail(r, picture.reportRows[r.reportRow], runView(host, module, predicates[k], storageLimit));
+            if (relay) relay->finished(k, capture->take());
+        }
+    }
+};
+
+} // namespace
+
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+Picture buildPicture(host::sql::Snapshot& snapshot, const host::Module& module, const PictureOptions& options) {
+    const auto began = std::chrono::steady_clock::now();
+    Picture picture;
+    picture.snapshot.version = snapshot.version();
+    host::ResultCache ownCache;
+    host::ResultCache& cache = options.cache ? *options.cache : ownCache;
+    Station here(snapshot, cache, options);
+
+    ViewRun report = runView(here.host, module, {host::Predicate::report()}, options.storageLimit);
+    picture.report = report.outcome;
+    picture.reportRows = std::move(report.rows);
+    const std::string wanted = enqplexOfPredicate(options.enqplex);
+    picture.resources.reserve(picture.reportRows.size());
+    for (std::size_t i = 0; i < picture.reportRows.size(); ++i) {
+        Resource r = resourceOf(picture.reportRows[i], i);
+        if (wanted.empty() || r.enqplex == wanted) picture.resources.push_back(std::move(r));
+    }
+    picture.enqplexes = treeOrder(picture.resources);
+
+    Requests requests{picture, module, options.storageLimit, {}, {}, {}};
+    std::size_t asked = 0;
+    for (const auto& group : picture.enqplexes) {
+        for (std::size_t place : group.resources) {
+            requests.order.push_back(place);
+            requests.predicates.emplace_back();
+            if (detailPredicates(picture.resources[place], requests.predicates.back())) ++asked;
+        }
+    }
+
+    const int jobs = static_cast<int>(
+        std::min<std::size_t>(asked, static_cast<std::size_t>(options.jobs > 0 ? options.jobs : availableCores())));
+    // The other threads' connections are opened here, one after the other:
+    // a snapshot in memory is copied from the caller's connection, which no
+    // other thread may touch.
+    std::vector<std::unique_ptr<host::sql::Snapshot>> connections;
+    for (int j = 1; j < jobs; ++j) {
+        std::string error;
+        auto connection = host::sql::Snapshot::openSameVersion(snapshot, error);
+        if (!connection) {
+            picture.connectionNote = error;
+            break;
+        }
+        connections.push_back(std::move(connection));
+    }
+    picture.jobs = 1 + static_cast<int>(connections.size());
+
+    if (connections.empty()) {
+        requests.work(here.host, nullptr);
+    } else {
+        std::optional<TraceRelay> relay;
+        if (platform::traceIsOn()) relay.emplace(requests.order.size());
+        std::mutex failures;
+        std::exception_ptr failure;
+        std::vector<std::string> spoiled;
+        std::vector<std::thread> threads;
+        for (auto& connection : connections) {
+            threads.emplace_back([&, snapshot = connection.get()] {
+                try {
+                    {
+                        Station station(*snapshot, cache, options);
+                        requests.work(station.host, relay ? &*relay : nullptr);
+                    }
+                    std::string error;
+                    if (snapshot->readingSpoiled(error)) {
+                        std::lock_guard lock(failures);
+                        spoiled.push_back(error);
+                    }
+                } catch (...) {
+                    std::lock_guard lock(failures);
+                    if (!failure) failure = std::current_exception();
+                    requests.next = requests.order.size();
+                }
+            });
+        }
+        try {
+            requests.work(here.host, relay ? &*relay : nullptr);
+        } catch (...) {
+            std::lock_guard lock(failures);
+            if (!failure) failure = std::current_exception();
+            requests.next = requests.order.size();
+        }
+        for (auto& thread : threads) thread.join();
+        if (failure) std::rethrow_exception(failure);
+        if (!spoiled.empty()) picture.snapshotProblem = spoiled.front();
+    }
+    std::string error;
+    if (snapshot.readingSpoiled(error)) picture.snapshotProblem = error;
+    picture.elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    return picture;
+}
+
+} // namespace picture
