@@ -32,7 +32,8 @@ void ResultCache::settle(const sql::SnapshotVersion& version) {
     holdsVersion_ = true;
 }
 
-std::shared_ptr<const CachedAnswer> ResultCache::find(const sql::SnapshotVersion& version, std::string_view text) {
+std::shared_ptr<const CachedAnswer> ResultCache::find(const sql::SnapshotVersion& version,
+                                                      const sql::HashedText& text) {
     std::lock_guard lock(mutex_);
     settle(version);
     const auto found = byText_.find(text);
@@ -84,31 +85,42 @@ ResultCache::Reader::~Reader() {
     std::erase(cache_.readers_, this);
 }
 
+void ResultCache::Reader::forgetAll() {
+    answers_.clear();
+    last_ = nullptr;
+    bytes_ = 0;
+}
+
+const std::shared_ptr<const CachedAnswer>& ResultCache::Reader::foundNow(Entry& entry) {
+    if (last_) last_->next = &entry;
+    last_ = &entry;
+    hits_.store(hits_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return entry.answer;
+}
+
 std::shared_ptr<const CachedAnswer> ResultCache::Reader::find(const sql::SnapshotVersion& version,
                                                               std::string_view text) {
     if (!holdsVersion_ || !(version_ == version)) {
-        answers_.clear();
-        bytes_ = 0;
+        forgetAll();
         version_ = version;
         holdsVersion_ = true;
     }
-    if (const auto found = answers_.find(text); found != answers_.end()) {
-        hits_.store(hits_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return found->second;
-    }
-    std::shared_ptr<const CachedAnswer> shared = cache_.find(version, text);
+    if (last_ && last_->next && *last_->next->text == text) return foundNow(*last_->next);
+    const sql::HashedText hashed(text);
+    if (const auto found = answers_.find(hashed); found != answers_.end()) return foundNow(found->second);
+    std::shared_ptr<const CachedAnswer> shared = cache_.find(version, hashed);
     if (!shared) return nullptr;
     // A copy of its own: handing out the cache's answer on two threads at
     // once would have both cores count its references on one cache line.
     auto answer = std::make_shared<const CachedAnswer>(*shared);
     const std::size_t bytes = answer->bytes() + text.size();
-    if (bytes_ + bytes > cache_.largestAnswer()) {
-        answers_.clear();
-        bytes_ = 0;
-    }
+    if (bytes_ + bytes > cache_.largestAnswer()) forgetAll();
     if (bytes <= cache_.largestAnswer()) {
-        answers_.emplace(std::string(text), answer);
+        const auto kept = answers_.emplace(std::string(text), Entry{answer}).first;
+        kept->second.text = &kept->first;
         bytes_ += bytes;
+        if (last_) last_->next = &kept->second;
+        last_ = &kept->second;
     }
     return answer;
 }

@@ -59,7 +59,10 @@ public:
     bool keeps(StatementKind kind) const;
 
     // The answer kept for `text` at `version`, or null.
-    std::shared_ptr<const CachedAnswer> find(const sql::SnapshotVersion& version, std::string_view text);
+    std::shared_ptr<const CachedAnswer> find(const sql::SnapshotVersion& version, std::string_view text) {
+        return find(version, sql::HashedText(text));
+    }
+    std::shared_ptr<const CachedAnswer> find(const sql::SnapshotVersion& version, const sql::HashedText& text);
     // Keeps a whole answer to `text`, read at `version`.
     void keep(const sql::SnapshotVersion& version, std::string_view text, std::shared_ptr<const CachedAnswer> answer);
 
@@ -81,7 +84,9 @@ public:
     // nothing another thread writes: the sessions of a picture on several
     // threads ask the same questions thousands of times. It holds copies of
     // its own, so that threads share no reference counts. At most a quarter
-    // of the cache's bound; dropped when the version changes.
+    // of the cache's bound; dropped when the version changes. Sessions ask
+    // their questions in the same order every time, so the answer found
+    // after the last one found is tried first, by its text alone.
     class Reader {
     public:
         explicit Reader(ResultCache& cache);
@@ -95,9 +100,19 @@ public:
     private:
         friend class ResultCache;
         ResultCache& cache_;
+        struct Entry {
+            std::shared_ptr<const CachedAnswer> answer;
+            const std::string* text = nullptr; // its key in answers_
+            Entry* next = nullptr;             // the entry found after it, last time
+        };
+        void forgetAll();
+        // Makes `entry` the one found last, after the one found before it.
+        const std::shared_ptr<const CachedAnswer>& foundNow(Entry& entry);
+
         bool holdsVersion_ = false;
         sql::SnapshotVersion version_;
-        std::unordered_map<std::string, std::shared_ptr<const CachedAnswer>, sql::TextHash, std::equal_to<>> answers_;
+        std::unordered_map<std::string, Entry, sql::TextHash, std::equal_to<>> answers_;
+        Entry* last_ = nullptr;
         std::size_t bytes_ = 0;
         std::atomic<uint64_t> hits_{0}; // answered here; summed by figures()
     };
@@ -119,7 +134,8 @@ private:
     bool holdsVersion_ = false;
     sql::SnapshotVersion version_;
     Order order_;
-    std::unordered_map<std::string_view, Order::iterator, sql::TextHash> byText_; // keys point into order_'s texts
+    // Keys point into order_'s texts.
+    std::unordered_map<std::string_view, Order::iterator, sql::TextHash, std::equal_to<>> byText_;
     Figures figures_;
     std::vector<const Reader*> readers_;
 };

@@ -42,9 +42,21 @@ inline uint64_t hashText(std::string_view text) {
     return h;
 }
 
+// A text with its hash worked out once, for looking it up in several
+// tables keyed by text (TextHash, std::equal_to<>).
+struct HashedText {
+    explicit HashedText(std::string_view t) : text(t), hash(static_cast<std::size_t>(hashText(t))) {}
+    // `h` must be what hashText gives for `t`.
+    HashedText(std::string_view t, std::size_t h) : text(t), hash(h) {}
+    std::string_view text;
+    std::size_t hash;
+    friend bool operator==(const HashedText& a, std::string_view b) { return a.text == b; }
+};
+
 // For unordered containers keyed by std::string, looked up by string_view.
 struct TextHash {
     using is_transparent = void;
+    std::size_t operator()(const HashedText& text) const { return text.hash; }
     std::size_t operator()(std::string_view text) const { return static_cast<std::size_t>(hashText(text)); }
     std::size_t operator()(const std::string& text) const { return operator()(std::string_view(text)); }
     std::size_t operator()(const char* text) const { return operator()(std::string_view(text)); }

@@ -95,6 +95,36 @@ TEST(ResultCache, AReaderAnswersWhatItFoundOnlyForThatVersionAndWithinItsBound) 
     EXPECT_EQ(cache.figures().hits, hits + 1);
 }
 
+TEST(ResultCache, AReaderAnswersEachTextWithItsOwnAnswerInWhateverOrderItIsAsked) {
+    // The reader first tries the answer that followed the last one found the
+    // time before: asking in a new order, or for a text close to the one
+    // expected, must still give each text its own answer or none.
+    ResultCache cache;
+    ResultCache::Reader reader(cache);
+    const auto v = versionOf(1);
+    const std::string a(300, 'a'), b = a + "b", c = a + "c";
+    cache.keep(v, a, answerOf(1, 'A'));
+    cache.keep(v, b, answerOf(1, 'B'));
+    cache.keep(v, c, answerOf(1, 'C'));
+    auto fill = [&](const std::string& text) {
+        const auto answer = reader.find(v, text);
+        return answer ? answer->rows[0][0].bytes[0] : '-';
+    };
+    std::string seen;
+    for (int round = 0; round < 2; ++round)
+        for (const auto* text : {&a, &b, &c}) seen += fill(*text);
+    EXPECT_EQ(seen, "ABCABC");
+    seen.clear();
+    for (const std::string& text : {a, c, b, a, a + "d", b, a, a + "c ", c, b.substr(0, 300), c})
+        seen += fill(text);
+    EXPECT_EQ(seen, "ACBA-BA-CAC");
+    // Another version drops what was learnt with the answers.
+    EXPECT_EQ(fill(a), 'A');
+    EXPECT_FALSE(reader.find(versionOf(2), b));
+    cache.keep(versionOf(2), c, answerOf(1, 'D'));
+    EXPECT_EQ(reader.find(versionOf(2), c)->rows[0][0].bytes[0], 'D');
+}
+
 TEST(ResultCache, AnotherVersionFindsNothingAndDropsEverything) {
     ResultCache cache;
     cache.keep(versionOf(1), "A", answerOf(1));
