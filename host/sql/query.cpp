@@ -154,7 +154,7 @@ std::unique_ptr<Query> Query::prepare(Snapshot& snapshot, std::string_view text,
     q->firstTable_ = shape->firstTable;
     q->substrings_ = shape->substrings;
     q->cache_ = &snapshot.statements();
-    q->prepared_ = q->cache_->take(shape->sqlite, error);
+    q->prepared_ = q->cache_->take(HashedText(shape->sqlite, shape->sqliteHash), error);
     if (!q->prepared_) {
         error = "the snapshot refused the statement: " + error;
         return nullptr;
@@ -164,12 +164,15 @@ std::unique_ptr<Query> Query::prepare(Snapshot& snapshot, std::string_view text,
         q->prepared_.reset(); // not kept: its columns cannot be delivered
         return nullptr;
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const BoundValue& v = values[i];
+    // The query keeps the values it binds until its statement is reset, so
+    // SQLite need not copy them.
+    q->values_ = std::move(values);
+    for (std::size_t i = 0; i < q->values_.size(); ++i) {
+        const BoundValue& v = q->values_[i];
         const int index = static_cast<int>(i) + 1;
         const int rc = v.isNull   ? sqlite3_bind_null(s, index)
                        : v.isText ? sqlite3_bind_text(s, index, v.text.data(), static_cast<int>(v.text.size()),
-                                                      SQLITE_TRANSIENT)
+                                                      SQLITE_STATIC)
                                   : sqlite3_bind_int64(s, index, v.integer);
         if (rc != SQLITE_OK) {
             error = std::string("cannot bind a value of the statement: ") + sqlite3_errmsg(snapshot.db());

@@ -11,6 +11,7 @@
 #include "sql/column_types.h"
 #include "sql/snapshot.h"
 #include "sql/statement_cache.h"
+#include "sql/translator.h"
 
 namespace host::sql {
 
@@ -57,6 +58,7 @@ private:
 
     // The statement is the snapshot's, lent to this query until it ends.
     StatementCache* cache_ = nullptr;
+    std::vector<BoundValue> values_; // bound without a copy: they outlive the binding
     std::unique_ptr<PreparedStatement> prepared_;
     std::string routedNode_;
     int firstTable_ = 0;

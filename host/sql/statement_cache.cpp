@@ -8,7 +8,7 @@ PreparedStatement::~PreparedStatement() { sqlite3_finalize(statement); }
 
 StatementCache::StatementCache(sqlite3* db, std::size_t capacity) : db_(db), capacity_(capacity) {}
 
-std::unique_ptr<PreparedStatement> StatementCache::take(const std::string& text, std::string& error) {
+std::unique_ptr<PreparedStatement> StatementCache::take(const HashedText& text, std::string& error) {
     auto found = byText_.find(text);
     if (found != byText_.end() && !found->second.empty()) {
         const Order::iterator at = found->second.back();
@@ -18,8 +18,9 @@ std::unique_ptr<PreparedStatement> StatementCache::take(const std::string& text,
         return kept;
     }
     auto fresh = std::make_unique<PreparedStatement>();
-    fresh->text = text;
-    if (sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+    fresh->text = text.text;
+    fresh->hash = text.hash;
+    if (sqlite3_prepare_v3(db_, fresh->text.c_str(), static_cast<int>(fresh->text.size()), SQLITE_PREPARE_PERSISTENT,
                            &fresh->statement, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return nullptr;
@@ -34,7 +35,7 @@ void StatementCache::giveBack(std::unique_ptr<PreparedStatement> statement) {
     sqlite3_reset(statement->statement);
     sqlite3_clear_bindings(statement->statement);
     if (order_.size() >= capacity_) {
-        auto oldest = byText_.find(order_.front()->text);
+        auto oldest = byText_.find(HashedText(order_.front()->text, order_.front()->hash));
         auto& list = oldest->second;
         list.erase(list.begin());
         if (list.empty()) byText_.erase(oldest);
@@ -44,7 +45,9 @@ void StatementCache::giveBack(std::unique_ptr<PreparedStatement> statement) {
     // statement taken and given back again and again allocates nothing;
     // entries of texts no longer kept go once they outnumber the kept.
     if (byText_.size() > 2 * capacity_) std::erase_if(byText_, [](const auto& entry) { return entry.second.empty(); });
-    auto& list = byText_[statement->text];
+    auto found = byText_.find(HashedText(statement->text, statement->hash));
+    if (found == byText_.end()) found = byText_.try_emplace(statement->text).first;
+    auto& list = found->second;
     if (spare_.empty()) {
         order_.push_back(std::move(statement));
     } else {

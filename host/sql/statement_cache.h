@@ -32,6 +32,7 @@ struct PreparedStatement {
     PreparedStatement& operator=(const PreparedStatement&) = delete;
 
     std::string text;
+    std::size_t hash = 0; // of the text (hashText)
     sqlite3_stmt* statement = nullptr;
     std::vector<ColumnSpec> columns;
 };
@@ -47,7 +48,11 @@ public:
     // A statement of `text` that nobody else holds, with no values bound:
     // a kept one, or else a new one. Null, with SQLite's message, when
     // SQLite refuses the text.
-    std::unique_ptr<PreparedStatement> take(const std::string& text, std::string& error);
+    std::unique_ptr<PreparedStatement> take(const std::string& text, std::string& error) {
+        return take(HashedText(text), error);
+    }
+    // The same for a text whose hash is known already.
+    std::unique_ptr<PreparedStatement> take(const HashedText& text, std::string& error);
 
     // Keeps a statement taken from this cache for the next user of its text.
     void giveBack(std::unique_ptr<PreparedStatement> statement);
@@ -65,7 +70,7 @@ private:
     Order order_;
     Order spare_; // empty nodes of statements taken, for those given back
     // Kept statements by text, the one given back last at the back.
-    std::unordered_map<std::string, std::vector<Order::iterator>, TextHash> byText_;
+    std::unordered_map<std::string, std::vector<Order::iterator>, TextHash, std::equal_to<>> byText_;
 };
 
 } // namespace host::sql

@@ -164,6 +164,7 @@ const StatementShape& StatementShapes::add(std::string key, StatementShape shape
         shape.valueLiterals.push_back(own ? placeOf(v.origin.token) : -1);
     }
     shape.nodeLiteral = placeOf(shape.nodeToken);
+    shape.sqliteHash = static_cast<std::size_t>(hashText(shape.sqlite));
     const auto [place, added] = shapes_.try_emplace(std::move(key), std::move(shape));
     if (!added) return place->second; // its example may be looked up already
     const StatementShape& kept = place->second;

@@ -28,6 +28,7 @@ struct ShapeLiteral {
 
 struct StatementShape {
     std::string sqlite;              // the translation
+    std::size_t sqliteHash = 0;      // its hashText
     std::vector<BoundValue> values;  // their origins; texts and integers are those of the first statement
     int nodeToken = -1;              // the AT clause's literal, -1 without one
     int firstTable = 0;              // catalog index of the first table of the FROM list
