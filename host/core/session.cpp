@@ -48,6 +48,11 @@ Session::Session(Host& host, const Module& module, SessionOptions options)
     predicates_.reserve(options_.predicates.size());
     for (const auto& p : options_.predicates) predicates_.push_back({p.op, p.column, p.value});
 
+    // Room for what a session of one resource makes, so that it does not
+    // grow its lists step by step: thousands of sessions run one after the
+    // other.
+    objects_.reserve(96);
+    storage_.reserve(16);
     context_.eyeCatcher = platform::serverContextEye;
     context_.createPath = &Session::createPath;
     context_.owner = this;
@@ -82,6 +87,8 @@ void Session::discard(ObjectBase& object) {
 }
 
 zrx::HostHandle Session::handOut(ObjectBase& object) {
+    // The module presents a handle it was just given first, as a rule.
+    lastFound_[static_cast<std::size_t>(object.kind)] = {&object.abi, &object};
     uint32_t id = object.validId;
     if (Interceptor* i = host_.interceptor(); i && i->failHandle(object.kind)) id ^= 0x5A5Au;
     return object.handle(id);

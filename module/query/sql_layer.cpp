@@ -102,7 +102,8 @@ int32_t Get_SQL(workA* w, const char* name) {
     if (length == width) return t.ret(-1);
     for (int i = 0; i < sqlSlots; ++i) {
         const SqlSlot& s = w->SQLtbl[i];
-        if (s.tblName[length] == '\0' && std::memcmp(s.tblName, name, length) == 0) return t.ret(i);
+        if (s.tblName[length] == '\0' && s.tblName[0] == name[0] && std::memcmp(s.tblName, name, length) == 0)
+            return t.ret(i);
     }
     return t.ret(-1);
 }
