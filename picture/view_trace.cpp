@@ -20,11 +20,26 @@ struct Settings {
     platform::TraceSettings user;
     bool summarise = false;
     bool set = false;
+    int counting = 0; // readers that count DoMxcfsysRow's calls
 };
 
 Settings& readingSettings() {
     static Settings s;
     return s;
+}
+
+// With the lock held: what the module traces is what the user asked for,
+// the error lines of the watched routines, and DoMxcfsysRow's calls as
+// events only while a reader counts them: a tree's single-resource
+// requests read the MXCFSYS rows thousands of times and count none.
+void applyModuleSettings(const Settings& s) {
+    platform::TraceSettings module = s.user;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t flags = s.user.flagsFor(watched[i]) | zrx::traceflag::Error;
+        if (i == doMxcfsysRow && s.counting > 0) flags |= zrx::traceflag::Events;
+        module.routines[std::string(watched[i])] = flags;
+    }
+    platform::setTraceSettings(module);
 }
 
 int watchedIndex(std::string_view routine) {
@@ -109,20 +124,12 @@ std::vector<std::string> PassedOver::statements() const {
 }
 
 void useTraceSettings(const platform::TraceSettings& user, bool summarise) {
-    platform::TraceSettings module = user;
-    for (int i = 0; i < 3; ++i) {
-        uint32_t flags = user.flagsFor(watched[i]) | zrx::traceflag::Error;
-        if (i == doMxcfsysRow) flags |= zrx::traceflag::Events;
-        module.routines[std::string(watched[i])] = flags;
-    }
     Settings& s = readingSettings();
-    {
-        std::lock_guard lock(s.mutex);
-        s.user = user;
-        s.summarise = summarise;
-        s.set = true;
-    }
-    platform::setTraceSettings(module);
+    std::lock_guard lock(s.mutex);
+    s.user = user;
+    s.summarise = summarise;
+    s.set = true;
+    applyModuleSettings(s);
 }
 
 void stopReadingTrace(const platform::TraceSettings& settings) {
@@ -153,15 +160,22 @@ TraceReader::TraceReader(bool countSystemRows) : previous_(platform::threadTrace
         for (int i = 0; i < 3; ++i) userFlags_[i] = s.user.flagsFor(watched[i]);
         userEvents = (s.user.defaultFlags & zrx::traceflag::Events) != 0;
         for (const auto& [routine, flags] : s.user.routines) userEvents |= (flags & zrx::traceflag::Events) != 0;
+        counting_ = reading_ && countSystemRows;
+        if (counting_ && ++s.counting == 1) applyModuleSettings(s);
     }
-    counting_ = reading_ && countSystemRows;
     // Only DoMxcfsysRow traces events the user did not ask for.
     takesEvents_ = counting_ || userEvents || !reading_;
     if (counting_) seen_.passedOver.systemRowsRead = 0;
     platform::setThreadTraceSink(this);
 }
 
-TraceReader::~TraceReader() { platform::setThreadTraceSink(previous_); }
+TraceReader::~TraceReader() {
+    platform::setThreadTraceSink(previous_);
+    if (!counting_) return;
+    Settings& s = readingSettings();
+    std::lock_guard lock(s.mutex);
+    if (--s.counting == 0 && s.set) applyModuleSettings(s);
+}
 
 void TraceReader::handOn(const platform::TraceRecord& record) {
     if (previous_) previous_->write(record);

@@ -66,7 +66,8 @@ bool userTraceIsOn();
 class TraceReader : public platform::TraceSink {
 public:
     // `countSystemRows`: count DoMxcfsysRow's calls (which the settings
-    // make it trace as events for that) into passedOver.systemRowsRead.
+    // make it trace as events while a reader counts) into
+    // passedOver.systemRowsRead.
     explicit TraceReader(bool countSystemRows = true);
     ~TraceReader() override;
     TraceReader(const TraceReader&) = delete;

@@ -127,6 +127,37 @@ TEST_F(ViewTrace, ARequestThatCountsNoRowsIsSparedTheEventsNobodyReads) {
     EXPECT_TRUE(picture::TraceReader(false).takesEvents());
 }
 
+TEST_F(ViewTrace, DoMxcfsysRowTracesEventsOnlyWhileARequestCountsItsCalls) {
+    auto eventsOn = [] {
+        return (platform::traceSettings().flagsFor("DoMxcfsysRow") & zrx::traceflag::Events) != 0;
+    };
+    picture::useTraceSettings({}, false);
+    EXPECT_FALSE(eventsOn());
+    {
+        picture::TraceReader report(true);
+        EXPECT_TRUE(eventsOn());
+        {
+            picture::TraceReader request(false);
+            picture::TraceReader another(true);
+        }
+        EXPECT_TRUE(eventsOn()) << "a report still counts";
+    }
+    EXPECT_FALSE(eventsOn());
+    platform::TraceSettings user;
+    user.routines["DoMxcfsysRow"] = zrx::traceflag::Events;
+    picture::useTraceSettings(user, false);
+    EXPECT_TRUE(eventsOn()) << "the user asked for them";
+    {
+        picture::TraceReader counting(true);
+    }
+    EXPECT_TRUE(eventsOn());
+    picture::stopReadingTrace({});
+    {
+        picture::TraceReader unread(true);
+        EXPECT_FALSE(eventsOn()) << "nothing reads the trace: the settings are the user's";
+    }
+}
+
 TEST(PassedOver, SaysEachThingOnceAndNothingWhenAllWasRead) {
     picture::PassedOver all;
     all.systemRowsRead = 4;
