@@ -25,8 +25,9 @@ namespace {
 
 // A host answering from one snapshot connection, for one thread.
 struct Station {
-    Station(host::sql::Snapshot& snapshot, host::ResultCache& cache, const PictureOptions& options)
-        : source(snapshot, &cache), host(&source), watch(options.watchHost) {
+    Station(host::sql::Snapshot& snapshot, host::ResultCache& cache, host::RowLookups& lookups,
+            const PictureOptions& options)
+        : source(snapshot, &cache, &lookups), host(&source), watch(options.watchHost) {
         host.keepStatements(false);
         if (watch) watch(host, false);
     }
@@ -96,7 +97,8 @@ Picture buildPicture(host::sql::Snapshot& snapshot, const host::Module& module, 
     picture.snapshot.version = snapshot.version();
     host::ResultCache ownCache;
     host::ResultCache& cache = options.cache ? *options.cache : ownCache;
-    Station here(snapshot, cache, options);
+    host::RowLookups lookups;
+    Station here(snapshot, cache, lookups, options);
     const int wantedJobs = options.jobs > 0 ? options.jobs : availableCores();
 
     // The other threads' connections are opened here, one after the other:
@@ -214,7 +216,7 @@ Picture buildPicture(host::sql::Snapshot& snapshot, const host::Module& module, 
             threads.emplace_back([&, snapshot = connection.get()] {
                 try {
                     {
-                        Station station(*snapshot, cache, options);
+                        Station station(*snapshot, cache, lookups, options);
                         requests.work(station.host, relay ? &*relay : nullptr);
                     }
                     std::string error;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result_cache.h"
+#include "core/row_lookups.h"
 #include "core/statement_kind.h"
 #include "sql/query.h"
 
@@ -36,16 +37,19 @@ struct CachedAnswer;
 // Answers from an enterprise snapshot; with a result cache, the statements
 // of the kinds it keeps are answered from what it holds for the snapshot's
 // version, and read from the snapshot (and kept) when it holds nothing.
+// With row look-ups, the look-ups they can answer are answered there.
 class SnapshotSource : public DataSource {
 public:
-    explicit SnapshotSource(sql::Snapshot& snapshot, ResultCache* cache = nullptr)
-        : snapshot_(snapshot), cache_(cache ? std::make_unique<ResultCache::Reader>(*cache) : nullptr) {}
+    explicit SnapshotSource(sql::Snapshot& snapshot, ResultCache* cache = nullptr, RowLookups* lookups = nullptr)
+        : snapshot_(snapshot), cache_(cache ? std::make_unique<ResultCache::Reader>(*cache) : nullptr),
+          lookups_(lookups) {}
     bool check(std::string_view text, StatementKind& kind, std::string& error) override;
     std::unique_ptr<StatementResult> open(std::string_view text, std::string& error) override;
 
 private:
     sql::Snapshot& snapshot_;
     std::unique_ptr<ResultCache::Reader> cache_;
+    RowLookups* lookups_;
     // The last statement checked, not yet opened: prepared, or answered by
     // the cache.
     std::unique_ptr<sql::Query> checked_;

@@ -81,6 +81,25 @@ private:
     std::size_t next_ = 0;
 };
 
+// Delivers the rows a look-up found, which the look-ups keep; the query
+// stays for its columns and gives its statement back when done.
+class LookedUpResult : public StatementResult {
+public:
+    LookedUpResult(std::unique_ptr<sql::Query> query, RowLookups::Found found)
+        : query_(std::move(query)), found_(std::move(found)) {}
+    const std::vector<sql::ColumnSpec>& columns() const override { return query_->columns(); }
+    sql::Query::Step next(const std::vector<sql::Cell>*& row, std::string&) override {
+        if (next_ >= found_.size()) return sql::Query::Step::Done;
+        row = &found_.row(next_++);
+        return sql::Query::Step::Row;
+    }
+
+private:
+    std::unique_ptr<sql::Query> query_;
+    RowLookups::Found found_;
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 bool SnapshotSource::check(std::string_view text, StatementKind& kind, std::string& error) {
@@ -113,6 +132,8 @@ std::unique_ptr<StatementResult> SnapshotSource::open(std::string_view text, std
     if (cache_ && planned && cache_->cache().keeps(checkedKind_))
         return std::make_unique<RecordingResult>(std::move(query), cache_->cache(), snapshot_.version(), text,
                                                  checkedKind_);
+    if (RowLookups::Found found; lookups_ && lookups_->find(snapshot_, *query, found))
+        return std::make_unique<LookedUpResult>(std::move(query), std::move(found));
     return std::make_unique<QueryResult>(std::move(query));
 }
 

@@ -138,6 +138,7 @@ std::unique_ptr<Query> Query::prepare(Snapshot& snapshot, std::string_view text,
             read.nodeToken = statement.nodeToken;
             read.firstTable = statement.tables.front();
             read.substrings = statement.where && hasSubstr(*statement.where);
+            read.lookUp = rowLookUpOf(statement, read.values);
             read.example = text;
             shape = &snapshot.shapes().add(key, std::move(read), lexemes);
         }
@@ -152,6 +153,7 @@ std::unique_ptr<Query> Query::prepare(Snapshot& snapshot, std::string_view text,
         }
     }
     q->firstTable_ = shape->firstTable;
+    q->lookUp_ = shape->lookUp;
     q->substrings_ = shape->substrings;
     q->cache_ = &snapshot.statements();
     q->prepared_ = q->cache_->take(HashedText(shape->sqlite, shape->sqliteHash), error);

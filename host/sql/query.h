@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql/cells.h"
+#include "sql/row_lookup.h"
 #include "sql/column_types.h"
 #include "sql/snapshot.h"
 #include "sql/statement_cache.h"
@@ -53,6 +54,11 @@ public:
     const std::string& firstTable() const;
     bool comparesSubstrings() const { return substrings_; }
 
+    // What the statement looks up, when it is a look-up, and the values it
+    // binds (the node's as routed).
+    const RowLookUp& lookUp() const { return lookUp_; }
+    const std::vector<BoundValue>& values() const { return values_; }
+
 private:
     Query() = default;
 
@@ -63,6 +69,7 @@ private:
     std::string routedNode_;
     int firstTable_ = 0;
     bool substrings_ = false;
+    RowLookUp lookUp_;
     Step finished_ = Step::Row;
     std::string failure_;
 };

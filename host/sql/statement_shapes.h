@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sql/row_lookup.h"
 #include "sql/text_hash.h"
 #include "sql/tokenizer.h"
 #include "sql/translator.h"
@@ -33,6 +34,7 @@ struct StatementShape {
     int nodeToken = -1;              // the AT clause's literal, -1 without one
     int firstTable = 0;              // catalog index of the first table of the FROM list
     bool substrings = false;         // a condition compares SUBSTR
+    RowLookUp lookUp;                // what it looks up, when it is a look-up
     // The statement the shape was read from. Another statement that differs
     // from it only inside its literals is of this shape, and is recognised
     // without being scanned.
